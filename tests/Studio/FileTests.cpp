@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +54,7 @@ TEST_F(FileFixture, SaveWritesTheFileAndNamesAnUntitledProject) {
     const fs::path path = folder / "Tune.velmo.json";
     studio.save(path);
 
-    EXPECT_EQ(decodeProjectFile(contents(path)).name, "Untitled") << "the file holds the name from before the save";
+    EXPECT_EQ(decodeProjectFile(contents(path)).project.name, "Tune.velmo") << "the file holds the name it gave";
     EXPECT_EQ(studio.project().name, "Tune.velmo") << "only the last extension goes";
     EXPECT_TRUE(studio.canUndo()) << "the rename is an undo step";
     EXPECT_EQ(studio.fileURL(), path);
@@ -84,9 +90,88 @@ TEST_F(FileFixture, FailedSaveKeepsTheOldFileAndState) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"blocked.velmo.json", "keep.velmo.json"}));
 }
 
+TEST_F(FileFixture, SaveReplacesOnlyProjectFilesKeepingModeAndLinks) {
+    Studio studio(song("Mine"));
+    const fs::path text = folder / "notes.txt";
+    std::ofstream(text) << "dear diary";
+    const fs::path other = folder / "package.json";
+    std::ofstream(other) << "{\"name\": \"x\", \"version\": \"1.0\"}";
+    for (const fs::path& path : {text, other}) {
+        try {
+            studio.save(path);
+            ADD_FAILURE() << "saved over " << path;
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Will not replace " + path.string() + ": it is not a Velmo project file. Choose another file name.");
+        }
+    }
+    EXPECT_EQ(contents(text), "dear diary");
+    EXPECT_FALSE(studio.fileURL().has_value());
+
+    // A project file keeps its permission bits, and a link keeps pointing at the file it names.
+    const fs::path real = folder / "real.velmo.json";
+    studio.save(real);
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(real, ownerOnly);
+    const fs::path link = folder / "link.velmo.json";
+    fs::create_symlink("real.velmo.json", link);
+    studio.mutate([](Project& p) { p.tempo = 77; });
+    studio.save(link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(decodeProjectFile(contents(real)).project.tempo, 77);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, ownerOnly);
+
+    // What a killed save left goes with the next save in the folder; a live writer's file stays.
+    const fs::path stale = folder / ".real.velmo.json.velmo-tmp-Ab12Cd";
+    const fs::path live = folder / ".mix.wav.velmo-tmp-Ef34Gh";
+    for (const fs::path& path : {stale, live}) {
+        std::ofstream(path) << "half";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    const int writer = ::open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    studio.save(real);
+    ::close(writer);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".mix.wav.velmo-tmp-Ef34Gh", "link.velmo.json", "notes.txt",
+                                                         "package.json", "real.velmo.json"}));
+}
+
+TEST_F(FileFixture, OpenReadsOnlyRegularFilesOfBoundedSize) {
+    Studio studio(song("Mine"));
+    studio.mutate([](Project& p) { p.tempo = 90; });
+    const Project before = studio.project();
+
+    const fs::path fifo = folder / "pipe.velmo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = folder / "zero.velmo.json";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path huge = folder / "huge.velmo.json";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, (256u << 20) + 1);  // sparse: no disk space taken
+    const fs::path key = folder / "id_ed25519";
+    std::ofstream(key) << "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n";
+    const std::vector<std::pair<fs::path, std::string>> cases{
+        {fifo, "not a regular file"},
+        {zero, "not a regular file"},
+        {folder, "it is a folder"},
+        {huge, "the file is larger than 256 MiB, the most a project file may be"},
+        {key, "Not valid JSON text (line 1, column 2)"},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            studio.open(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const StudioError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not open " + path.string() + ": " + reason);
+        }
+    }
+    EXPECT_EQ(studio.project(), before);
+    EXPECT_TRUE(studio.canUndo());
+}
+
 TEST_F(FileFixture, OpenReplacesTheSongOrLeavesEverythingAsItWas) {
     Studio writer(song("Other"));
-    writer.mutate([](Project& p) { p.tracks.push_back(Track("t9", "Lead", 1, SynthPatch())); });
+    writer.mutate([](Project& p) { p.tracks.push_back(Track(p.makeId("t"), "Lead", 1, SynthPatch())); });
     const fs::path good = folder / "good.velmo.json";
     writer.save(good);
 
